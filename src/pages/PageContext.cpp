@@ -1,0 +1,9 @@
+#include "pages/PageContext.h"
+
+#include <chrono>
+
+std::int64_t SteadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
