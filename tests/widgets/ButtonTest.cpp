@@ -4,6 +4,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <gtest/gtest.h>
+
 #include "widgets/CSkinButton.h"
 #include "widgets/CSkinButtonGroup.h"
 #include "widgets/CSkinRepeatButton.h"

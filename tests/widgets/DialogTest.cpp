@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include "widgets/CSkinButton.h"
 #include "widgets/CSkinButtonGroup.h"
 #include "widgets/CSkinDialog.h"

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 #include "skin/CSkin.h"
 #include "widgets/CSkinButton.h"
 #include "widgets/CSkinButtonGroup.h"

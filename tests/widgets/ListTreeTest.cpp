@@ -1,6 +1,8 @@
 #include <QHeaderView>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 #include "widgets/CSkinList.h"
 #include "widgets/CSkinTree.h"
 #include "widgets/SkinFixture.h"

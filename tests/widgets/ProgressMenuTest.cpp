@@ -1,6 +1,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 #include "widgets/CSkinMenu.h"
 #include "widgets/CSkinProgress.h"
 #include "widgets/SkinMenuRow.h"

@@ -2,6 +2,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 #include "widgets/CSkinSlider.h"
 #include "widgets/CSkinSpin.h"
 #include "widgets/SkinFixture.h"

@@ -1,5 +1,7 @@
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 #include "widgets/CSkinDialog.h"
 #include "widgets/CSkinEdit.h"
 #include "widgets/CSkinStatic.h"
