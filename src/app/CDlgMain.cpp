@@ -391,6 +391,11 @@ void CDlgMain::ShowStale() {
         Button(id)->setEnabled(!stale);
         Repaint(Button(id));
     }
+    // Nor can the compare side: its keys follow the change flag once the link answers again.
+    for (unsigned id : {kA, kB}) {
+        Button(id)->setEnabled(compareKeysAllowed_ && !stale);
+        Repaint(Button(id));
+    }
 }
 
 void CDlgMain::OnLinkLost() {
@@ -705,6 +710,7 @@ void CDlgMain::ShowLinkDown() {
     // The keys of the compare sides went with the link; the next connect's first LED state
     // enables them again when the processor reports its change flag.
     ledState_.ForgetFlags();
+    compareKeysAllowed_ = false;
     compareMode_ = false;
     history_->OnDisconnected();
 }
@@ -771,8 +777,9 @@ void CDlgMain::SetLedData(const ByteString& reply) {
 }
 
 void CDlgMain::SetCompareKeysEnabled(bool enabled) {
-    Button(kA)->setEnabled(enabled);
-    Button(kB)->setEnabled(enabled);
+    compareKeysAllowed_ = enabled;
+    Button(kA)->setEnabled(enabled && !linkWatch_.IsStale());
+    Button(kB)->setEnabled(enabled && !linkWatch_.IsStale());
 }
 
 void CDlgMain::ShowCompareSide(bool compare) {

@@ -300,6 +300,9 @@ TEST_F(LinkTruthTest, ASilentProcessorIsMarkedStaleAndTheWindowConnectsAgainByIt
     ASSERT_TRUE(WaitFor([&] { return Online(); }));
     const unsigned port = settings_.port;
     EXPECT_FALSE(w.Leds()->IsStale());
+    // An edit made elsewhere makes the compare sides available.
+    ASSERT_EQ(Ctl({"write", "0", "0", "0", "40"}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return Key(CDlgMain::kA)->isEnabled(); }, 10s));
 
     // The processor goes quiet: within about a second the meters say so, in words.
     sim_->Stop(SIGKILL, 5s);
@@ -307,8 +310,9 @@ TEST_F(LinkTruthTest, ASilentProcessorIsMarkedStaleAndTheWindowConnectsAgainByIt
     ASSERT_TRUE(WaitFor([&] { return w.Leds()->IsStale(); }, 3s));
     EXPECT_LT(std::chrono::steady_clock::now() - quiet, 2500ms);
     EXPECT_EQ(w.Leds()->StaleText().left(15), "NO REPLY since ");
-    EXPECT_FALSE(Key(CDlgMain::kBypass)->isEnabled());
-    EXPECT_FALSE(Key(CDlgMain::kAgc)->isEnabled());
+    for (unsigned id : {CDlgMain::kBypass, CDlgMain::kAgc, CDlgMain::kA, CDlgMain::kB}) {
+        EXPECT_FALSE(Key(id)->isEnabled()) << "key " << id << " acts on a silent processor";
+    }
 
     // It answers again before the link gives up: the marking goes, the keys come back.
     RestartSimOn(port);
