@@ -281,7 +281,11 @@ QImage PanelArt::Separator() {
     return image;
 }
 
-void PanelArt::PopupFrame(QPainter& p, const QRectF& outer) {
+QImage PanelArt::Popup(int width, int height, const std::function<void(QPainter&)>& content) {
+    QImage image = art::Canvas(width, height, pal::kFaceBottom);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF outer(0, 0, width, height);
     p.setPen(Qt::NoPen);
     p.setBrush(pal::kShadow);
     p.drawPath(art::Rounded(outer, 10));
@@ -293,45 +297,38 @@ void PanelArt::PopupFrame(QPainter& p, const QRectF& outer) {
     p.setPen(QPen(pal::kAmberDark, 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(art::Rounded(outer.adjusted(1.5, 1.5, -1.5, -1.5), 8.5));
+    content(p);
+    p.end();
+    art::MaskOutside(image, art::Rounded(outer, 10), pal::kMask);
+    return image;
 }
 
 QImage PanelArt::Wait() {
     using namespace geo;
-    QImage image = art::Canvas(kWaitW, kWaitH, pal::kFaceBottom);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF outer(0, 0, kWaitW, kWaitH);
-    PopupFrame(p, outer);
-    GlyphArt::Sun(p, QPointF(36, 34), 12, pal::kAmber);
-    art::Engraved(p, QRectF(58, 18, 260, 22), Qt::AlignLeft | Qt::AlignVCenter, "PLEASE WAIT",
-                  art::Font(kSans, 15, true, 2), pal::kText);
-    art::Engraved(p, QRectF(58, 42, 270, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                  "Exchanging data with the processor", art::Font(kCondensed, 12), pal::kText2);
-    art::Recess(p, QRectF(kProgress).adjusted(-3, -3, 3, 3), 4, pal::kBay);
-    p.end();
-    art::MaskOutside(image, art::Rounded(outer, 10), pal::kMask);
-    return image;
+    return Popup(kWaitW, kWaitH, [](QPainter& p) {
+        GlyphArt::Sun(p, QPointF(36, 34), 12, pal::kAmber);
+        art::Engraved(p, QRectF(58, 18, 260, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                      "PLEASE WAIT", art::Font(kSans, 15, true, 2), pal::kText);
+        art::Engraved(p, QRectF(58, 42, 270, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                      "Exchanging data with the processor", art::Font(kCondensed, 12),
+                      pal::kText2);
+        art::Recess(p, QRectF(kProgress).adjusted(-3, -3, 3, 3), 4, pal::kBay);
+    });
 }
 
 QImage PanelArt::MessageBox() {
     using namespace geo;
-    QImage image = art::Canvas(kMsgBoxW, kMsgBoxH, pal::kFaceBottom);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF outer(0, 0, kMsgBoxW, kMsgBoxH);
-    PopupFrame(p, outer);
-    // The caption line: the mark of the program and a rule under the caption.
-    GlyphArt::Sun(p, QPointF(28, 24), 9, pal::kAmber);
-    p.setPen(QPen(pal::kBorder, 1));
-    p.drawLine(QPointF(16, 42.5), QPointF(kMsgBoxW - 16, 42.5));
-    p.setPen(QPen(pal::kHighlight, 1));
-    p.drawLine(QPointF(16, 43.5), QPointF(kMsgBoxW - 16, 43.5));
-    // The key strip along the bottom.
-    p.setPen(QPen(pal::kBorderDim, 1));
-    p.drawLine(QPointF(16, 150.5), QPointF(kMsgBoxW - 16, 150.5));
-    p.end();
-    art::MaskOutside(image, art::Rounded(outer, 10), pal::kMask);
-    return image;
+    return Popup(kMsgBoxW, kMsgBoxH, [](QPainter& p) {
+        // The caption line: the mark of the program and a rule under the caption.
+        GlyphArt::Sun(p, QPointF(28, 24), 9, pal::kAmber);
+        p.setPen(QPen(pal::kBorder, 1));
+        p.drawLine(QPointF(16, 42.5), QPointF(kMsgBoxW - 16, 42.5));
+        p.setPen(QPen(pal::kHighlight, 1));
+        p.drawLine(QPointF(16, 43.5), QPointF(kMsgBoxW - 16, 43.5));
+        // The key strip along the bottom.
+        p.setPen(QPen(pal::kBorderDim, 1));
+        p.drawLine(QPointF(16, 150.5), QPointF(kMsgBoxW - 16, 150.5));
+    });
 }
 
 QImage PanelArt::MessageMark(char kind) {

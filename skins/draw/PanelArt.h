@@ -1,9 +1,13 @@
 #pragma once
 
+#include <functional>
+
 #include <QColor>
 #include <QImage>
 #include <QString>
 #include <QStringList>
+
+class QPainter;
 
 class QPainter;
 class QRectF;
@@ -30,6 +34,7 @@ public:
     static QStringList RowLabels(MeterView view);
 
 private:
-    // The frame every popup window shares: shadow, face, amber rim, corners rounded.
-    static void PopupFrame(QPainter& p, const QRectF& outer);
+    // A popup window of the given size: the frame every popup shares (shadow, face, amber rim,
+    // corners rounded and masked), with content painted on the face.
+    static QImage Popup(int width, int height, const std::function<void(QPainter&)>& content);
 };

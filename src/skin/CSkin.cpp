@@ -259,12 +259,16 @@ std::string CSkin::ScriptText(const std::vector<char>& bytes) {
 
 const QImage* CSkin::GetImage(const std::string& section, const std::string& name, User user,
                               double ratio) {
-    const std::string key = section + "::" + name;
-    const QImage* image = Lookup(images_, key, user, false);
+    return Find(images_, section + "::" + name, user, ratio, false);
+}
+
+const QImage* CSkin::Find(std::map<std::string, ImageEntry>& table, const std::string& key,
+                          User user, double ratio, bool icon) {
+    const QImage* image = Lookup(table, key, user, icon);
     if (image == nullptr || ratio < 1.5) {
         return image;
     }
-    return Twin(images_.at(key), *image, false);
+    return Twin(table.at(key), *image, icon);
 }
 
 const QImage* CSkin::Twin(ImageEntry& entry, const QImage& image, bool icon) {
@@ -301,12 +305,7 @@ std::string CSkin::TwinFile(const std::string& file) {
 
 const QImage* CSkin::GetIcon(const std::string& section, const std::string& name, User user,
                              double ratio) {
-    const std::string key = section + "::" + name;
-    const QImage* icon = Lookup(icons_, key, user, true);
-    if (icon == nullptr || ratio < 1.5) {
-        return icon;
-    }
-    return Twin(icons_.at(key), *icon, true);
+    return Find(icons_, section + "::" + name, user, ratio, true);
 }
 
 int32_t CSkin::GetLong(const std::string& section, const std::string& name) {

@@ -81,6 +81,9 @@ public:
 private:
     const QImage* Lookup(std::map<std::string, ImageEntry>& table, const std::string& key,
                          User user, bool icon);
+    // The table's image for key, or its twin from a ratio of 1.5 on.
+    const QImage* Find(std::map<std::string, ImageEntry>& table, const std::string& key,
+                       User user, double ratio, bool icon);
     // The entry's twin, loaded on first request; image itself when there is none.
     const QImage* Twin(ImageEntry& entry, const QImage& image, bool icon);
 

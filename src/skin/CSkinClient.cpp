@@ -51,25 +51,23 @@ const QImage* CSkinClient::GetImage(const std::string& name) {
 }
 
 const QImage* CSkinClient::GetTwin(const std::string& name) {
-    CSkin* skin = manager_ != nullptr ? manager_->Current() : nullptr;
-    if (skin == nullptr) {
-        return nullptr;
-    }
-    const auto user = reinterpret_cast<CSkin::User>(window_);
-    const QImage* image = skin->GetImage(section_, name, user);
-    const QImage* twin = skin->GetImage(section_, name, user, 2.0);
-    return twin != image ? twin : nullptr;
+    return TwinOf(&CSkin::GetImage, name);
 }
 
 const QImage* CSkinClient::GetIconTwin(const std::string& name) {
+    return TwinOf(&CSkin::GetIcon, name);
+}
+
+const QImage* CSkinClient::TwinOf(SkinLookup lookup, const std::string& name) {
     CSkin* skin = manager_ != nullptr ? manager_->Current() : nullptr;
     if (skin == nullptr) {
         return nullptr;
     }
     const auto user = reinterpret_cast<CSkin::User>(window_);
-    const QImage* icon = skin->GetIcon(section_, name, user);
-    const QImage* twin = skin->GetIcon(section_, name, user, 2.0);
-    return twin != icon ? twin : nullptr;
+    const QImage* image = (skin->*lookup)(section_, name, user, 1.0);
+    const QImage* twin = (skin->*lookup)(section_, name, user, 2.0);
+    // The skin gives the image itself when it has no usable twin.
+    return twin != image ? twin : nullptr;
 }
 
 const QImage* CSkinClient::GetIcon(const std::string& name) {

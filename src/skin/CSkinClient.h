@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+class CSkin;
 class CSkinManager;
 class QImage;
 class QWidget;
@@ -39,6 +40,11 @@ public:
     [[nodiscard]] unsigned FindFreeControlId() const;
 
 private:
+    // CSkin::GetImage or CSkin::GetIcon (a skin user is a window's address).
+    using SkinLookup = const QImage* (CSkin::*)(const std::string&, const std::string&,
+                                                 std::uintptr_t, double);
+    const QImage* TwinOf(SkinLookup lookup, const std::string& name);
+
     std::string section_;
     CSkinManager* manager_;
     QWidget* window_ = nullptr;

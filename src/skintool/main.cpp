@@ -79,57 +79,54 @@ bool ParseScript(const std::string& path, CSkin& skin) {
     return true;
 }
 
-// Every image and icon file the script names must stand in the script's folder: that is what
-// the author wants to know before shipping.
-int ReportMissingFiles(const std::string& script, const CSkin& skin) {
-    const std::string folder = std::filesystem::path(script).parent_path().string();
-    int missing = 0;
-    for (const auto* table : {&skin.Images(), &skin.Icons()}) {
-        for (const auto& [key, entry] : *table) {
-            std::error_code ec;
-            const std::string path = SkinFileSource::DiskPath(folder, entry.file);
-            if (entry.file.empty() || std::filesystem::is_regular_file(path, ec)) {
-                continue;
-            }
-            std::cerr << "solvei-skin: " << key << ": " << entry.file << " is missing (" << path
-                      << ")\n";
-            ++missing;
-        }
-    }
-    return missing == 0 ? 0 : kFailure;
-}
-
 // A twin of twice the size is optional, but one the window cannot use (unreadable, or not
 // exactly twice its image) is an author's mistake the screen would hide: the image is shown.
-int ReportUnusableTwins(const std::string& script, const CSkin& skin) {
+// True when the twin of the image at imagePath was reported.
+bool ReportUnusableTwin(const std::string& folder, const std::string& key,
+                        const std::string& file, const std::string& imagePath) {
+    std::error_code ec;
+    const std::string twinFile = CSkin::TwinFile(file);
+    const std::string twinPath = SkinFileSource::DiskPath(folder, twinFile);
+    if (!std::filesystem::is_regular_file(twinPath, ec)) {
+        return false;
+    }
+    const QSize image = QImageReader(QString::fromStdString(imagePath)).size();
+    const QSize twin = QImageReader(QString::fromStdString(twinPath)).size();
+    if (!twin.isValid()) {
+        std::cerr << "solvei-skin: " << key << ": " << twinFile << " cannot be read as an image\n";
+        return true;
+    }
+    if (image.isValid() && twin != image * 2) {
+        std::cerr << "solvei-skin: " << key << ": " << twinFile << " is " << twin.width() << "x"
+                  << twin.height() << ", not twice " << file << " (" << image.width() << "x"
+                  << image.height() << ")\n";
+        return true;
+    }
+    return false;
+}
+
+// Every image and icon file the script names must stand in the script's folder, with a twin
+// the window can use if it has one: that is what the author wants to know before shipping.
+int ReportFileFaults(const std::string& script, const CSkin& skin) {
     const std::string folder = std::filesystem::path(script).parent_path().string();
-    int unusable = 0;
+    int faults = 0;
     for (const auto* table : {&skin.Images(), &skin.Icons()}) {
         for (const auto& [key, entry] : *table) {
+            if (entry.file.empty()) {
+                continue;
+            }
             std::error_code ec;
-            const std::string twinFile = CSkin::TwinFile(entry.file);
-            const std::string twinPath = SkinFileSource::DiskPath(folder, twinFile);
-            if (entry.file.empty() || !std::filesystem::is_regular_file(twinPath, ec)) {
-                continue;
+            const std::string path = SkinFileSource::DiskPath(folder, entry.file);
+            if (!std::filesystem::is_regular_file(path, ec)) {
+                std::cerr << "solvei-skin: " << key << ": " << entry.file << " is missing ("
+                          << path << ")\n";
+                ++faults;
+            } else if (ReportUnusableTwin(folder, key, entry.file, path)) {
+                ++faults;
             }
-            const QSize image =
-                QImageReader(QString::fromStdString(SkinFileSource::DiskPath(folder, entry.file)))
-                    .size();
-            const QSize twin = QImageReader(QString::fromStdString(twinPath)).size();
-            if (!twin.isValid()) {
-                std::cerr << "solvei-skin: " << key << ": " << twinFile
-                          << " cannot be read as an image\n";
-            } else if (image.isValid() && twin != image * 2) {
-                std::cerr << "solvei-skin: " << key << ": " << twinFile << " is " << twin.width()
-                          << "x" << twin.height() << ", not twice " << entry.file << " ("
-                          << image.width() << "x" << image.height() << ")\n";
-            } else {
-                continue;
-            }
-            ++unusable;
         }
     }
-    return unusable == 0 ? 0 : kFailure;
+    return faults == 0 ? 0 : kFailure;
 }
 
 int Check(const std::vector<std::string>& args) {
@@ -138,9 +135,7 @@ int Check(const std::vector<std::string>& args) {
     if (!ParseScript(args[0], skin)) {
         return kFailure;
     }
-    const int missing = ReportMissingFiles(args[0], skin);
-    const int twins = ReportUnusableTwins(args[0], skin);
-    return missing != 0 ? missing : twins;
+    return ReportFileFaults(args[0], skin);
 }
 
 int Dump(const std::vector<std::string>& args) {
