@@ -87,11 +87,14 @@ void CPresetList::BuildMenus() {
         const QImage* image = GetImage(key);
         return image != nullptr ? *image : QImage();
     };
+    auto add = [this, &icon, mask](CSkinMenu& menu, const char* key) {
+        menu.AddIcon(icon(key), mask, GetTwin(key));
+    };
     fullMenu_ = std::make_unique<CSkinMenu>(Manager());
     fullMenu_->Create();
     for (const char* key :
          {"icon_load", "icon_save", "icon_rename", "icon_loadfile", "icon_savefile"}) {
-        fullMenu_->AddIcon(icon(key), mask);
+        add(*fullMenu_, key);
     }
     const char* const fullRows[] = {"Load", "Save", "Rename", "Load from file", "Save to file"};
     for (int command = 0; command < 5; ++command) {
@@ -101,8 +104,8 @@ void CPresetList::BuildMenus() {
 
     shortMenu_ = std::make_unique<CSkinMenu>(Manager());
     shortMenu_->Create();
-    shortMenu_->AddIcon(icon("icon_load"), mask);
-    shortMenu_->AddIcon(icon("icon_savefile"), mask);
+    add(*shortMenu_, "icon_load");
+    add(*shortMenu_, "icon_savefile");
     shortMenu_->AddItem(0, "Load");
     shortMenu_->AddItem(1, "Save to file");
     connect(shortMenu_.get(), &CSkinMenu::commandChosen, this,

@@ -38,20 +38,29 @@ void CSkinMenu::ApplySkin() {
     adjustSize();
 }
 
-void CSkinMenu::AddIcon(const QImage& image, int32_t maskColour) {
+void CSkinMenu::AddIcon(const QImage& image, int32_t maskColour, const QImage* twin) {
     // A missing image still takes its command's place: that row draws without an icon.
     if (image.isNull()) {
         icons_.emplace_back();
         return;
     }
+    IconPair icon{MaskedIcon(image, kIconSize, maskColour), {}};
+    if (twin != nullptr && !twin->isNull() && twin->size() == image.size() * 2) {
+        icon.twin = MaskedIcon(*twin, 2 * kIconSize, maskColour);
+        icon.twin.setDevicePixelRatio(2.0);
+    }
+    icons_.push_back(std::move(icon));
+}
+
+QPixmap CSkinMenu::MaskedIcon(const QImage& image, int size, int32_t maskColour) {
     QImage icon = image.convertToFormat(QImage::Format_RGB32);
-    if (icon.size() != QSize(kIconSize, kIconSize)) {
-        icon = icon.scaled(kIconSize, kIconSize);
+    if (icon.size() != QSize(size, size)) {
+        icon = icon.scaled(size, size);
     }
     QPixmap pixmap = QPixmap::fromImage(icon);
     pixmap.setMask(QBitmap::fromImage(
         icon.createMaskFromColor(ColorFromSkin(maskColour).rgb(), Qt::MaskInColor)));
-    icons_.push_back(pixmap);
+    return pixmap;
 }
 
 QAction* CSkinMenu::AddItem(int command, const QString& text) {
@@ -80,9 +89,10 @@ QColor CSkinMenu::TextColour(bool selected) const {
     return text_[selected ? 1 : 0];
 }
 
-QPixmap CSkinMenu::Icon(int command) const {
+QPixmap CSkinMenu::Icon(int command, double ratio) const {
     if (command < 0 || static_cast<size_t>(command) >= icons_.size()) {
         return {};
     }
-    return icons_[static_cast<size_t>(command)];
+    const IconPair& icon = icons_[static_cast<size_t>(command)];
+    return ratio >= 1.5 && !icon.twin.isNull() ? icon.twin : icon.normal;
 }

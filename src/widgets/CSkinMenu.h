@@ -31,7 +31,8 @@ public:
     void ApplySkin() override;
 
     // Appends the image of the next command, maskColour (a skin colour) left transparent.
-    void AddIcon(const QImage& image, int32_t maskColour);
+    // twin: the image at twice the size for dense screens, used when it is exactly that.
+    void AddIcon(const QImage& image, int32_t maskColour, const QImage* twin = nullptr);
     // Appends a row for command; choosing it emits commandChosen(command).
     QAction* AddItem(int command, const QString& text);
 
@@ -40,8 +41,9 @@ public:
     [[nodiscard]] const QFont& RowFont() const { return font_; }
     [[nodiscard]] QColor Background(bool selected) const;
     [[nodiscard]] QColor TextColour(bool selected) const;
-    // The icon of command, or a null pixmap.
-    [[nodiscard]] QPixmap Icon(int command) const;
+    // The icon of command for a screen of the given device pixel ratio (its twin from 1.5 on,
+    // when it has one), or a null pixmap.
+    [[nodiscard]] QPixmap Icon(int command, double ratio = 1.0) const;
 
 signals:
     void commandChosen(int command);
@@ -50,5 +52,11 @@ private:
     QFont font_;
     QColor background_[2];
     QColor text_[2];
-    std::vector<QPixmap> icons_;
+    struct IconPair {
+        QPixmap normal;
+        QPixmap twin; // null without a twin
+    };
+    static QPixmap MaskedIcon(const QImage& image, int size, int32_t maskColour);
+
+    std::vector<IconPair> icons_;
 };

@@ -28,9 +28,10 @@ void SkinMenuRow::paintEvent(QPaintEvent*) {
     } else {
         painter.fillRect(rect(), menu_.Background(false));
     }
-    const QPixmap icon = menu_.Icon(command_);
+    const QPixmap icon = menu_.Icon(command_, devicePixelRatioF());
     if (!icon.isNull()) {
-        painter.drawPixmap(CSkinMenu::kIconLeft, (height() - icon.height()) / 2, icon);
+        const int iconHeight = qRound(icon.deviceIndependentSize().height());
+        painter.drawPixmap(CSkinMenu::kIconLeft, (height() - iconHeight) / 2, icon);
     }
     painter.setFont(menu_.RowFont());
     painter.setPen(menu_.TextColour(selected));

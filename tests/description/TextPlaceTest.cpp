@@ -42,8 +42,8 @@ TEST(TextPlaceTest, SaysWhereAndWhatTheJsonLibraryRefused) {
     };
     for (const auto& c : cases) {
         try {
-            (void)nlohmann::json::parse(c.text);
-            ADD_FAILURE() << "parsed: " << c.text;
+            const nlohmann::json parsed = nlohmann::json::parse(c.text);
+            ADD_FAILURE() << "parsed: " << c.text << " as " << parsed.dump();
         } catch (const nlohmann::json::parse_error& e) {
             const std::string message = TextPlace::JsonParseError(c.text, e.byte, e.what());
             EXPECT_EQ(message.substr(0, c.start.size()), c.start) << message;

@@ -178,4 +178,38 @@ TEST(Menu, RowsAreMeasuredAndDrawnFromTheSkin) {
     EXPECT_FALSE(menu.isVisible());
 }
 
+TEST(Menu, ADenseScreenGetsTheIconsTwinOfExactlyTwiceTheSize) {
+    SkinFixture skin;
+    ASSERT_TRUE(skin.Load("LONG(PopupMenu::font_height, 12)\n"));
+    CSkinMenu menu(&skin.manager);
+    menu.Create();
+    const QColor kTwin(0, 160, 0);
+    const QImage twin = WithCorner(32, 32, kTwin, 6, kMagenta);
+    const QImage odd = Filled(30, 30, kTwin);
+    menu.AddIcon(WithCorner(16, 16, kIcon, 3, kMagenta), 0x00FF00FF, &twin);
+    menu.AddIcon(Filled(16, 16, kIcon), 0x00FF00FF, &odd);
+    menu.AddIcon(Filled(16, 16, kIcon), 0x00FF00FF);
+
+    struct Case {
+        int command;
+        double ratio;
+        QColor colour;
+        qreal pixelRatio;
+    };
+    for (const Case& c : {Case{0, 1.0, kIcon, 1.0}, Case{0, 1.49, kIcon, 1.0},
+                          Case{0, 1.5, kTwin, 2.0}, Case{0, 2.0, kTwin, 2.0},
+                          Case{1, 2.0, kIcon, 1.0}, Case{2, 2.0, kIcon, 1.0}}) {
+        const QPixmap icon = menu.Icon(c.command, c.ratio);
+        const QImage pixels = icon.toImage();
+        EXPECT_EQ(icon.devicePixelRatio(), c.pixelRatio) << c.command << " at " << c.ratio;
+        EXPECT_EQ(icon.deviceIndependentSize(), QSizeF(16, 16)) << c.command << " at " << c.ratio;
+        EXPECT_EQ(pixels.pixelColor(pixels.width() - 1, pixels.height() - 1), c.colour)
+            << c.command << " at " << c.ratio;
+    }
+    // The twin's own mask colour is cut out at its own size: its corner of 6 device pixels.
+    const QImage dense = menu.Icon(0, 2.0).toImage();
+    EXPECT_EQ(dense.pixelColor(5, 5).alpha(), 0);
+    EXPECT_EQ(dense.pixelColor(6, 6), kTwin);
+}
+
 } // namespace
