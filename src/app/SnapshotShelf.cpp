@@ -86,8 +86,14 @@ SnapshotShelf::Keep(const Snapshot& snapshot, const std::string& note, std::stri
         error = "Cannot make the folder " + Folder().string() + ": " + ec.message();
         return std::nullopt;
     }
+    // Filed under the moment it was taken, so an imported snapshot takes its place among the
+    // others by that moment, not by the moment of the import; without a readable time, now.
+    QDateTime at = QDateTime::fromString(QString::fromStdString(snapshot.origin.at), Qt::ISODate);
+    if (!at.isValid()) {
+        at = QDateTime::currentDateTimeUtc();
+    }
     const std::string stamp =
-        QDateTime::currentDateTimeUtc().toString(QString::fromLatin1(kStampFormat)).toStdString();
+        at.toUTC().toString(QString::fromLatin1(kStampFormat)).toStdString();
     std::filesystem::path file = Folder() / (stamp + ".json");
     for (int n = 2; std::filesystem::exists(file); ++n) {
         file = Folder() / (stamp + "-" + std::to_string(n) + ".json");

@@ -31,7 +31,8 @@ public:
 
     // The processor's snapshots, newest first.
     [[nodiscard]] std::vector<Entry> List() const;
-    // Keeps a snapshot with its note; the new entry, or nothing with error set.
+    // Keeps a snapshot with its note, filed under the time it was taken; the new entry, or
+    // nothing with error set.
     std::optional<Entry> Keep(const Snapshot& snapshot, const std::string& note,
                               std::string& error) const;
 

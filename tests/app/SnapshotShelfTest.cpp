@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -83,6 +84,27 @@ TEST(SnapshotShelfTest, KeepsSnapshotsPerProcessorNewestFirstWithTheirNotes) {
     // Another processor has its own.
     shelf.SetProcessor("STL");
     EXPECT_TRUE(shelf.List().empty());
+}
+
+TEST(SnapshotShelfTest, ASnapshotIsListedAtTheTimeItWasTakenNotWhenItWasKept) {
+    QTemporaryDir dir;
+    SnapshotShelf shelf(fs::path(dir.path().toStdString()) / "snapshots");
+    shelf.SetProcessor("FM main");
+    std::string error;
+    Snapshot now;
+    ASSERT_TRUE(shelf.Keep(now, "taken now", error)) << error;
+    Snapshot imported;
+    imported.origin.at = "2025-03-01T08:00:00Z";
+    const auto old = shelf.Keep(imported, "imported", error);
+    ASSERT_TRUE(old) << error;
+    const QString expected = QDateTime(QDate(2025, 3, 1), QTime(8, 0), Qt::UTC)
+                                 .toLocalTime()
+                                 .toString("yyyy-MM-dd HH:mm:ss");
+    EXPECT_EQ(old->when, expected.toStdString());
+    const auto entries = shelf.List();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].note, "taken now");
+    EXPECT_EQ(entries[1].note, "imported");
 }
 
 TEST(SnapshotShelfTest, DifferencesAreRowsOfWhatThenAndNow) {
