@@ -71,8 +71,21 @@ void CSkinMessageBox::ApplySkin() {
     if (statics.size() >= 2) {
         statics[0]->SetCaption(caption_);
         statics[1]->SetCaption(text_);
+        // A box without a mark gives the mark's room to the text: it starts where the mark
+        // would stand instead of beside an empty place.
+        const int markLeft = GetLong("icon_left");
+        const QRect text = statics[1]->geometry();
+        if (Mark() == nullptr && markLeft < text.left()) {
+            statics[1]->setGeometry(
+                QRect(QPoint(markLeft, text.top()), text.bottomRight()));
+        }
     }
     MakeKeys();
+}
+
+const QImage* CSkinMessageBox::Mark() {
+    const char* key = IconKey(icon_, question_);
+    return key != nullptr ? GetImage(key) : nullptr;
 }
 
 void CSkinMessageBox::MakeKeys() {
@@ -124,6 +137,11 @@ QString CSkinMessageBox::Text() const {
     return statics.size() >= 2 ? statics[1]->Caption() : QString();
 }
 
+QRect CSkinMessageBox::TextArea() const {
+    const auto statics = Statics();
+    return statics.size() >= 2 ? statics[1]->geometry() : QRect();
+}
+
 QString CSkinMessageBox::CaptionLine() const {
     const auto statics = Statics();
     return statics.empty() ? QString() : statics[0]->Caption();
@@ -172,12 +190,13 @@ void CSkinMessageBox::keyPressEvent(QKeyEvent* event) {
 
 void CSkinMessageBox::paintEvent(QPaintEvent* event) {
     CSkinDialog::paintEvent(event);
-    const char* key = IconKey(icon_, question_);
-    if (key == nullptr) {
+    const QImage* normal = Mark();
+    if (normal == nullptr) {
         return;
     }
-    const QImage* twin = devicePixelRatioF() >= 1.5 ? GetTwin(key) : nullptr;
-    if (const QImage* mark = twin != nullptr ? twin : GetImage(key)) {
+    const QImage* twin =
+        devicePixelRatioF() >= 1.5 ? GetTwin(IconKey(icon_, question_)) : nullptr;
+    if (const QImage* mark = twin != nullptr ? twin : normal) {
         // The mark's own mask colour is cut out as it is drawn; a twin keeps its ratio of 2.
         QImage shown = mark->convertToFormat(QImage::Format_ARGB32);
         const QRgb mask = qRgb(255, 0, 255);

@@ -42,6 +42,8 @@ public:
     [[nodiscard]] IMessageBox::Icon Kind() const { return icon_; }
     [[nodiscard]] CSkinButton* Key(unsigned id) const;
     [[nodiscard]] std::vector<CSkinButton*> KeysShown() const;
+    // Where the text stands in the box.
+    [[nodiscard]] QRect TextArea() const;
 
     void ApplySkin() override;
 
@@ -51,6 +53,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The skin's mark of this box's kind, or null (no mark for the kind, or none in the skin).
+    const QImage* Mark();
     void MakeKeys();
     void Answer(int answer);
 

@@ -33,6 +33,7 @@ struct Seen {
     QString title;
     IMessageBox::Icon kind = IMessageBox::Icon::None;
     QRect geometry;
+    QRect textArea;
     QWidget* owner = nullptr;
     int keys = 0;
     QString focusedKey;
@@ -92,6 +93,7 @@ protected:
             seen.title = box->windowTitle();
             seen.kind = box->Kind();
             seen.geometry = box->geometry();
+            seen.textArea = box->TextArea();
             seen.owner = box->parentWidget();
             seen.keys = static_cast<int>(box->KeysShown().size());
             // The key that has the box's focus (the keyboard's target once the window is active).
@@ -143,18 +145,19 @@ TEST_F(SkinMessageBoxTest, EveryKindShowsItsTextsExactlyAndEnterOrEscapeClosesIt
         IMessageBox::Icon icon;
         QString shownCaption;
         Qt::Key key;
+        int textLeft; // the skin's mark at 20, the text beside it at 70, or at 20 without one
     };
     const std::vector<Case> cases{
         {"incorrect-password", "Incorrect Password", "", IMessageBox::Icon::None, "Solvei",
-         Qt::Key_Return},
+         Qt::Key_Return, 20},
         {"no-response", "No Response from Processor \nPlease check cables and connection settings.",
-         "", IMessageBox::Icon::None, "Solvei", Qt::Key_Escape},
+         "", IMessageBox::Icon::None, "Solvei", Qt::Key_Escape, 20},
         {"config-error", "Incorect Index", "Config Error", IMessageBox::Icon::Error, "Config Error",
-         Qt::Key_Enter},
+         Qt::Key_Enter, 70},
         {"warning", "The processor did not keep the preset", "", IMessageBox::Icon::Warning,
-         "Solvei", Qt::Key_Return},
+         "Solvei", Qt::Key_Return, 70},
         {"information", "A Norvo remote application is already running", "Solvei",
-         IMessageBox::Icon::Information, "Solvei", Qt::Key_Escape},
+         IMessageBox::Icon::Information, "Solvei", Qt::Key_Escape, 70},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,6 +168,8 @@ TEST_F(SkinMessageBoxTest, EveryKindShowsItsTextsExactlyAndEnterOrEscapeClosesIt
         EXPECT_EQ(seen.caption, c.shownCaption);
         EXPECT_EQ(seen.title, c.shownCaption);
         EXPECT_EQ(seen.kind, c.icon);
+        EXPECT_EQ(seen.textArea.left(), c.textLeft);
+        EXPECT_EQ(seen.textArea.right(), 70 + 372 - 1) << "the text keeps its right edge";
         EXPECT_EQ(seen.keys, 1);
         EXPECT_EQ(seen.focusedKey, QString::number(CSkinMessageBox::kOkId));
         ExpectCentredOnTheWindow(seen);
