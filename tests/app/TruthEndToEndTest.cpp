@@ -47,8 +47,8 @@ TEST_F(TruthEndToEndTest, WhatTheWindowShowsIsWhatTheProcessorHolds) {
     ASSERT_TRUE(place);
     place_ = *place;
     EXPECT_TRUE(display_.Click(place_ + KeyRect("BtnConnect").center()));
-    ASSERT_TRUE(XvfbDisplay::WaitFor([&] { return WindowName() == "Solvei V1.23"; }, 20s))
-        << WindowName();
+    ASSERT_TRUE(XvfbDisplay::WaitFor([&] { return WindowName() == "Solvei V1.23"; }, 60s))
+        << WindowName() << "\n" << remote_->Stacks();
     // The AGC page is shown once its values are read; its first fader is AGC Drive [0 0 0],
     // a box 80 x 300 at (20, 40) of the page: the fader itself 40 wide, 40 below the box top.
     const QRect fader(frame + QPoint(40, 80), QSize(40, 260));

@@ -171,6 +171,16 @@ TestProcess::Result TestProcess::Finish(std::chrono::milliseconds timeout) {
     return result;
 }
 
+std::string TestProcess::Stacks() const {
+    if (m_ended || m_pid <= 0) {
+        return "the process has ended";
+    }
+    const Result gdb = Run({"/usr/bin/gdb", "-p", std::to_string(m_pid), "-batch", "-nx", "-ex",
+                            "thread apply all bt 20"},
+                           {}, std::chrono::seconds(60));
+    return gdb.exitCode == 0 ? gdb.out : "gdb could not read the stacks: " + gdb.err;
+}
+
 TestProcess::Result TestProcess::Run(const std::vector<std::string>& argv,
                                      const std::map<std::string, std::string>& env,
                                      std::chrono::milliseconds timeout, bool errTerminal) {

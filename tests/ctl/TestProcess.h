@@ -35,6 +35,9 @@ public:
     Result Finish(std::chrono::milliseconds timeout);
 
     [[nodiscard]] pid_t Pid() const { return m_pid; }
+    // Every thread's stack of the running process, read with gdb: what a test that waited in
+    // vain for the program reports, to tell a hung program from a slow one.
+    [[nodiscard]] std::string Stacks() const;
 
     static Result Run(const std::vector<std::string>& argv,
                       const std::map<std::string, std::string>& env,

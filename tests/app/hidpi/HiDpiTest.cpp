@@ -29,6 +29,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr int kScale = 2;
+// How long the window may take to show a change: the program at twice the size under the
+// sanitizers, beside the rest of the suite, has taken over 20 s to connect (3 s alone, plain).
+constexpr auto kSlowDisplay = 60s;
 
 class NoBoxes : public IMessageBox {
 public:
@@ -88,7 +91,7 @@ protected:
 
         remote_ = StartRemote(display_, Path("work"), Path("settings"), Path("tmp"),
                               {{"QT_SCALE_FACTOR", std::to_string(kScale)}});
-        if (!WaitFor([&] { return (window_ = MainWindowId()).has_value(); }, 20s)) {
+        if (!WaitFor([&] { return (window_ = MainWindowId()).has_value(); }, kSlowDisplay)) {
             const TestProcess::Result end = remote_->Finish(1s);
             remote_.reset();
             FAIL() << "the main window did not appear; exit " << end.exitCode << ": " << end.err;
@@ -322,8 +325,8 @@ TEST_F(HiDpiTest, TextIsDrawnAtTheDeviceResolution) {
             }
             return report.empty();
         },
-        10s);
-    EXPECT_TRUE(sharp) << report;
+        kSlowDisplay);
+    EXPECT_TRUE(sharp) << report << "\n" << remote_->Stacks();
 }
 
 // At twice the size every LED segment still lands on its cell of the panel's background:
@@ -340,7 +343,8 @@ TEST_F(HiDpiTest, LedSegmentsLandOnTheirCells) {
                  std::to_string(origin.y() + connect.y() * kScale), "click", "1"})
                   .exitCode,
               0);
-    ASSERT_TRUE(WaitFor([&] { return WindowName() == "Solvei V1.23"; }, 20s)) << WindowName();
+    ASSERT_TRUE(WaitFor([&] { return WindowName() == "Solvei V1.23"; }, kSlowDisplay))
+        << WindowName() << "\n" << remote_->Stacks();
 
     const QRect panel(Skin().GetLong("Leds", "offset_left"), Skin().GetLong("Leds", "offset_top"),
                       Skin().GetLong("Leds", "width"), Skin().GetLong("Leds", "height"));
