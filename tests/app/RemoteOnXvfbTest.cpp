@@ -89,11 +89,17 @@ void RemoteOnXvfbTest::StoreSettings(std::optional<int> lockCode) const {
 
 std::optional<QPoint> RemoteOnXvfbTest::StartRemoteWindow() {
     remote_ = StartRemote(display_, Path("work"), Path("settings"), Path("tmp"));
-    std::optional<QPoint> place;
-    if (!XvfbDisplay::WaitFor([&] { return (place = WindowPlace()).has_value(); }, 20s)) {
+    std::optional<std::string> id;
+    if (!XvfbDisplay::WaitFor([&] { return (id = display_.MainWindowId()).has_value(); }, 20s)) {
         ADD_FAILURE() << "no main window";
+        return std::nullopt;
     }
-    return place;
+    const auto settled = display_.SettledGeometry(*id, 20s);
+    if (!settled) {
+        ADD_FAILURE() << "the main window did not settle";
+        return std::nullopt;
+    }
+    return settled->topLeft();
 }
 
 std::string RemoteOnXvfbTest::Path(const std::string& sub) const {

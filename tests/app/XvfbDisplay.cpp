@@ -51,7 +51,8 @@ QImage XvfbDisplay::Shot(const std::string& file) const {
 }
 
 std::optional<std::string> XvfbDisplay::MainWindowId() const {
-    const auto found = X({"/usr/bin/xdotool", "search", "--name", "^Solvei (Remote|V)"});
+    const auto found =
+        X({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Solvei (Remote|V)"});
     std::istringstream ids(found.out);
     for (std::string id; std::getline(ids, id);) {
         const auto geometry = Geometry(id);
@@ -60,6 +61,24 @@ std::optional<std::string> XvfbDisplay::MainWindowId() const {
         }
     }
     return std::nullopt;
+}
+
+std::optional<QRect> XvfbDisplay::SettledGeometry(const std::string& id,
+                                                  std::chrono::milliseconds deadline) const {
+    std::optional<QRect> settled;
+    std::optional<QRect> last = Geometry(id);
+    WaitFor(
+        [&] {
+            QTest::qWait(300);
+            const std::optional<QRect> now = Geometry(id);
+            if (now && now == last) {
+                settled = now;
+            }
+            last = now;
+            return settled.has_value();
+        },
+        deadline);
+    return settled;
 }
 
 std::optional<QRect> XvfbDisplay::Geometry(const std::string& id) const {

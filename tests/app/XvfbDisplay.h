@@ -37,8 +37,13 @@ public:
     // The whole screen, saved to file and read back as RGB32; a null image when it failed.
     [[nodiscard]] QImage Shot(const std::string& file) const;
 
-    // The main window: the one named "Solvei Remote" or "Solvei V..." that has a real size.
+    // The main window: the mapped one named "Solvei Remote" or "Solvei V..." that has a real
+    // size.
     [[nodiscard]] std::optional<std::string> MainWindowId() const;
+    // The window's geometry once two looks 300 ms apart agree, or nothing at the deadline: a
+    // test that measured a window still being placed clicks and looks beside it.
+    [[nodiscard]] std::optional<QRect> SettledGeometry(const std::string& id,
+                                                       std::chrono::milliseconds deadline) const;
     // A window's place and size on the screen, in device pixels.
     [[nodiscard]] std::optional<QRect> Geometry(const std::string& id) const;
     [[nodiscard]] std::string WindowName(const std::string& id) const;

@@ -96,6 +96,8 @@ protected:
             remote_.reset();
             FAIL() << "the main window did not appear; exit " << end.exitCode << ": " << end.err;
         }
+        ASSERT_TRUE(display_.SettledGeometry(*window_, kSlowDisplay))
+            << "the main window did not settle";
     }
 
     void TearDown() override {
