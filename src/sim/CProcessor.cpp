@@ -86,6 +86,13 @@ int CProcessor::ExpectedRequestLength(std::span<const std::uint8_t> bytes) const
     if (const int length = m_xmodem.ExpectedLength(bytes); length != 0) {
         return length;
     }
+    return ExpectedCommandLength(bytes);
+}
+
+int CProcessor::ExpectedCommandLength(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) {
+        return -1;
+    }
     const Command* command = FindCommand(bytes[0]);
     if (command == nullptr) {
         return 0;
@@ -105,6 +112,24 @@ std::vector<std::uint8_t> CProcessor::Handle(std::span<const std::uint8_t> reque
     // The other side gave up on the transfer (for example it repeats the request whose
     // acknowledgement it lost) or moved on after it: leave it and take the packet as a command.
     m_xmodem.Cancel();
+    return HandleCommand(request, now);
+}
+
+std::vector<std::uint8_t> CProcessor::HandleBesideTransfer(std::span<const std::uint8_t> request,
+                                                           Clock::time_point now) {
+    if (request.empty()) {
+        return {};
+    }
+    Tick(now);
+    return HandleCommand(request, now);
+}
+
+bool CProcessor::StartsTransfer(std::uint8_t code) {
+    return code == 0x02 || code == 0x03 || code == 0x83 || code == 0x85;
+}
+
+std::vector<std::uint8_t> CProcessor::HandleCommand(std::span<const std::uint8_t> request,
+                                                    Clock::time_point now) {
     const Command* command = FindCommand(request[0]);
     if (command == nullptr || static_cast<int>(request.size()) != command->length ||
         !SimPacket::HasValidChecksum(request)) {

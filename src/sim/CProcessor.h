@@ -47,8 +47,16 @@ public:
     // Length of the request at the start of the bytes: the complete length, -1 while more
     // bytes are needed, 0 when no request starts there (the caller drops one byte).
     [[nodiscard]] int ExpectedRequestLength(std::span<const std::uint8_t> bytes) const;
+    // The same for a command alone, never a transfer packet.
+    [[nodiscard]] static int ExpectedCommandLength(std::span<const std::uint8_t> bytes);
     // The answer to one request; empty when the processor stays silent.
     std::vector<std::uint8_t> Handle(std::span<const std::uint8_t> request, Clock::time_point now);
+    // The answer to a command that comes beside a running transfer (from another peer): served
+    // without ending the transfer.
+    std::vector<std::uint8_t> HandleBesideTransfer(std::span<const std::uint8_t> request,
+                                                   Clock::time_point now);
+    // Whether the command with that code starts a transfer of its own.
+    [[nodiscard]] static bool StartsTransfer(std::uint8_t code);
 
     [[nodiscard]] bool InTransfer() const { return m_xmodem.GetMode() != CXModemPeer::Mode::Idle; }
     // Gives up the running transfer, keeping nothing of it; the answer tells the other side.
@@ -79,6 +87,8 @@ private:
     };
     static const std::vector<Command>& Commands();
     static const Command* FindCommand(std::uint8_t code);
+    std::vector<std::uint8_t> HandleCommand(std::span<const std::uint8_t> request,
+                                            Clock::time_point now);
 
     std::vector<std::uint8_t> OnTransferPacket(std::span<const std::uint8_t> packet);
 

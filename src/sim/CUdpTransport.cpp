@@ -1,13 +1,14 @@
 #include "sim/CUdpTransport.h"
 
 #include <iostream>
+#include <string>
 
 #include <asio/buffer.hpp>
 
 CUdpTransport::CUdpTransport(asio::io_context& io, CSimService& service)
     : m_socket(io), m_service(service), m_outbox(io),
       m_framer([this](std::span<const std::uint8_t> bytes) {
-          return m_service.ExpectedRequestLength(bytes);
+          return m_service.ExpectedRequestLength(bytes, m_peer);
       }) {}
 
 std::error_code CUdpTransport::Open(const asio::ip::udp::endpoint& local) {
@@ -46,10 +47,11 @@ void CUdpTransport::Receive() {
 void CUdpTransport::OnDatagram(std::size_t size) {
     // A datagram never continues an earlier one.
     m_framer.Clear();
-    m_framer.Append(std::span(m_buffer.data(), size), CRequestFramer::Clock::now());
     const auto peer = m_sender;
+    m_peer = peer.address().to_string() + ":" + std::to_string(peer.port());
+    m_framer.Append(std::span(m_buffer.data(), size), CRequestFramer::Clock::now());
     while (auto request = m_framer.Next()) {
-        for (auto& piece : m_service.Serve(*request)) {
+        for (auto& piece : m_service.Serve(*request, m_peer)) {
             m_outbox.Post(piece.after, [this, peer, bytes = std::move(piece.bytes)] {
                 std::error_code ignored;
                 m_socket.send_to(asio::buffer(bytes), peer, 0, ignored);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <system_error>
 
 #include <asio/io_context.hpp>
@@ -31,4 +32,6 @@ private:
     CRequestFramer m_framer;
     std::array<std::uint8_t, 4096> m_buffer{};
     asio::ip::udp::endpoint m_sender;
+    // The sender of the datagram being served, as the processor tells its peers apart.
+    std::string m_peer;
 };

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -95,6 +96,84 @@ TEST(TransportTest, UdpPresetDownloadSurvivesALostEot) {
     EXPECT_EQ(ReadBytes(fd, 6), kVersionReply);
     EXPECT_FALSE(sim.processor.InTransfer());
     ::close(fd);
+}
+
+// Whether nothing arrives on fd for that long.
+bool Silent(int fd, std::chrono::milliseconds wait) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(wait.count())) == 0;
+}
+
+// The window fetches the description while solvei-ctl or the exporter asks the same
+// processor for a value: the other peer is answered beside the transfer, which goes on.
+// Another peer's own transfer waits (no answer, it repeats) until the first one is done.
+TEST(TransportTest, UdpTransferBelongsToThePeerThatStartedIt) {
+    SimOnThread sim;
+    ASSERT_FALSE(sim.udp.Open({asio::ip::make_address("127.0.0.1"), 0}));
+    sim.Run();
+    const int window = UdpClient(sim.udp.LocalEndpoint().port());
+    const int other = UdpClient(sim.udp.LocalEndpoint().port());
+    const auto send = [](int fd, const Bytes& bytes) {
+        ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+    };
+    send(window, BuildGetConfig(7));
+    ASSERT_EQ(ReadBytes(window, 3), Bytes({0x06, 0x83, 0x89}));
+
+    send(other, BuildReadParameter(0, 0, 0));
+    const Bytes value = ReadBytes(other, 7);
+    ASSERT_EQ(value.size(), 7u);
+    EXPECT_EQ(value[0], 0x06);
+    send(other, BuildGetPreset(0));
+    EXPECT_TRUE(Silent(other, std::chrono::milliseconds(300)))
+        << "another peer's transfer answered while one runs";
+
+    // The window's transfer goes on to its end.
+    send(window, {'C'});
+    int blocks = 0;
+    for (Bytes got = ReadBytes(window, 132); got.size() == 132 && blocks < 1000;
+         got = ReadBytes(window, 132)) {
+        ++blocks;
+        send(window, {0x06});
+        if (blocks == 1) {
+            send(other, BuildReadLeds()); // answered between two blocks, too
+            EXPECT_EQ(ReadBytes(other, 29).size(), 29u);
+        }
+        pollfd p{window, POLLIN, 0};
+        ASSERT_GT(::poll(&p, 1, kDeadlineMs), 0);
+        std::uint8_t next = 0;
+        if (::recv(window, &next, 1, MSG_PEEK) == 1 && next == 0x04) {
+            break;
+        }
+    }
+    ASSERT_GT(blocks, 1) << "the description fits more than one block";
+    ASSERT_EQ(ReadBytes(window, 1), Bytes({0x04}));
+    send(window, {0x06});
+
+    // Done: the other peer's transfer is served now.
+    send(other, BuildGetPreset(0));
+    EXPECT_EQ(ReadBytes(other, 4), Bytes({0x06, 0x85, 0x00, 0x8B}));
+    ::close(window);
+    ::close(other);
+}
+
+// A peer that started a transfer and went away does not keep the others out for good.
+TEST(TransportTest, TransferOfAPeerGoneSilentIsGivenUp) {
+    CProcessor processor(SimOnThread::BuiltinConfig(), CProcessor::Clock::now());
+    CFaultInjector faults({});
+    CSimService service(processor, faults, nullptr, std::chrono::milliseconds(50));
+    const auto answer = [&](const Bytes& request, const std::string& peer) {
+        Bytes joined;
+        for (const auto& piece : service.Serve(request, peer)) {
+            joined.insert(joined.end(), piece.bytes.begin(), piece.bytes.end());
+        }
+        return joined;
+    };
+    ASSERT_EQ(answer(BuildGetPreset(0), "a"), Bytes({0x06, 0x85, 0x00, 0x8B}));
+    EXPECT_EQ(answer(BuildGetConfig(7), "b"), Bytes());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(answer(BuildGetConfig(7), "b"), Bytes({0x06, 0x83, 0x89}));
+    // Now b owns the transfer and a, back again, waits.
+    EXPECT_EQ(answer(BuildGetPreset(0), "a"), Bytes());
 }
 
 TEST(TransportTest, UdpSplitRepliesArriveInSeveralDatagrams) {
