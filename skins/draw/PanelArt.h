@@ -8,8 +8,6 @@
 #include <QStringList>
 
 class QPainter;
-
-class QPainter;
 class QRectF;
 
 // Backgrounds of the main window and of the panels that sit in it.

@@ -393,7 +393,7 @@ void CDlgMain::ShowStale() {
     }
     // Nor can the compare side: its keys follow the change flag once the link answers again.
     for (unsigned id : {kA, kB}) {
-        Button(id)->setEnabled(compareKeysAllowed_ && !stale);
+        Button(id)->setEnabled(ledState_.Change() && !stale);
         Repaint(Button(id));
     }
 }
@@ -710,7 +710,6 @@ void CDlgMain::ShowLinkDown() {
     // The keys of the compare sides went with the link; the next connect's first LED state
     // enables them again when the processor reports its change flag.
     ledState_.ForgetFlags();
-    compareKeysAllowed_ = false;
     compareMode_ = false;
     history_->OnDisconnected();
 }
@@ -777,7 +776,6 @@ void CDlgMain::SetLedData(const ByteString& reply) {
 }
 
 void CDlgMain::SetCompareKeysEnabled(bool enabled) {
-    compareKeysAllowed_ = enabled;
     Button(kA)->setEnabled(enabled && !linkWatch_.IsStale());
     Button(kB)->setEnabled(enabled && !linkWatch_.IsStale());
 }

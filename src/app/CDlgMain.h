@@ -246,9 +246,6 @@ private:
     std::unique_ptr<CPresetPauseTimer> presetPause_;
     std::unique_ptr<CPresetBook> presetBook_;
     bool compareMode_ = false;
-    // The compare keys as the processor's change flag allows them; shown enabled only while the
-    // link answers.
-    bool compareKeysAllowed_ = false;
     bool ending_ = false;
     QTimer exitTimer_;
     CLinkWatch linkWatch_;

@@ -5,6 +5,7 @@
 
 #include "skin/CSkin.h"
 #include "skin/CSkinManager.h"
+#include "skin/SkinDrawing.h"
 #include "widgets/CSkinButton.h"
 #include "widgets/CSkinStatic.h"
 
@@ -196,19 +197,17 @@ void CSkinMessageBox::paintEvent(QPaintEvent* event) {
     }
     const QImage* twin =
         devicePixelRatioF() >= 1.5 ? GetTwin(IconKey(icon_, question_)) : nullptr;
-    if (const QImage* mark = twin != nullptr ? twin : normal) {
-        // The mark's own mask colour is cut out as it is drawn; a twin keeps its ratio of 2.
-        QImage shown = mark->convertToFormat(QImage::Format_ARGB32);
-        const QRgb mask = qRgb(255, 0, 255);
-        for (int y = 0; y < shown.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(shown.scanLine(y));
-            for (int x = 0; x < shown.width(); ++x) {
-                if ((line[x] & 0xFFFFFF) == (mask & 0xFFFFFF)) {
-                    line[x] = 0;
-                }
+    // The skin's mask colour is cut out as the mark is drawn; a twin keeps its ratio of 2.
+    QImage shown = (twin != nullptr ? *twin : *normal).convertToFormat(QImage::Format_ARGB32);
+    const QRgb mask = ColorFromSkin(GetLong("bkcolormask")).rgb() & 0xFFFFFF;
+    for (int y = 0; y < shown.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(shown.scanLine(y));
+        for (int x = 0; x < shown.width(); ++x) {
+            if ((line[x] & 0xFFFFFF) == mask) {
+                line[x] = 0;
             }
         }
-        QPainter painter(this);
-        painter.drawImage(QPoint(GetLong("icon_left"), GetLong("icon_top")), shown);
     }
+    QPainter painter(this);
+    painter.drawImage(QPoint(GetLong("icon_left"), GetLong("icon_top")), shown);
 }
