@@ -1,3 +1,4 @@
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <map>
@@ -102,6 +103,16 @@ protected:
             }
         }
         return -1;
+    }
+
+    // The value the processor holds at that address (asked with solvei-ctl), -1 when unread.
+    int Held(const ParamAddress& at) const {
+        const std::string out = Ctl({"read", std::to_string(at.a), std::to_string(at.b),
+                                     std::to_string(at.c)})
+                                    .out;
+        return out.empty() || !std::isdigit(static_cast<unsigned char>(out.front()))
+                   ? -1
+                   : std::stoi(out);
     }
 
     TestProcess::Result Ctl(std::vector<std::string> args) const {
@@ -266,11 +277,17 @@ TEST_F(LinkTruthTest, SavingDuringCompareShowsTheValuesOfSideAAgain) {
     // U1 on air, so that saving into it does not change the preset on air.
     ASSERT_EQ(Ctl({"preset-load", "0"}).exitCode, 0);
     ASSERT_TRUE(WaitFor([&] { return w.PresetList()->CurrentPreset() == 0; }, 30s));
-    ParamSlider* fader = w.Page()->findChildren<ParamSlider*>().front();
-    const ParamAddress at = fader->Item().address;
-    ASSERT_TRUE(WaitFor([&] { return Shown(at) >= 0; }, 30s));
-    const int stored = Shown(at);
-    const int edited = (stored + 5) % (fader->Item().span + 1);
+    // The page is built again after the load: its faders are looked up, never kept.
+    ParamSlider* first = w.Page()->findChildren<ParamSlider*>().front();
+    const ParamAddress at = first->Item().address;
+    const int span = first->Item().span;
+    // U1's value as the processor holds it, once the page has read it after the load (the
+    // value shown before is the previous preset's until then).
+    const int stored = Held(at);
+    ASSERT_GE(stored, 0);
+    ASSERT_TRUE(WaitFor([&] { return Shown(at) == stored; }, 30s))
+        << "the page shows " << Shown(at) << ", the processor holds " << stored;
+    const int edited = (stored + 5) % (span + 1);
     // An edit makes A and B available; B shows the preset as stored.
     ASSERT_EQ(Ctl({"write", std::to_string(at.a), std::to_string(at.b), std::to_string(at.c),
                    std::to_string(edited)})
