@@ -76,7 +76,7 @@ void CSkinMessageBox::ApplySkin() {
         // would stand instead of beside an empty place.
         const int markLeft = GetLong("icon_left");
         const QRect text = statics[1]->geometry();
-        if (Mark() == nullptr && markLeft < text.left()) {
+        if (MarkKey() == nullptr && markLeft < text.left()) {
             statics[1]->setGeometry(
                 QRect(QPoint(markLeft, text.top()), text.bottomRight()));
         }
@@ -84,9 +84,9 @@ void CSkinMessageBox::ApplySkin() {
     MakeKeys();
 }
 
-const QImage* CSkinMessageBox::Mark() {
+const char* CSkinMessageBox::MarkKey() {
     const char* key = IconKey(icon_, question_);
-    return key != nullptr ? GetImage(key) : nullptr;
+    return key != nullptr && GetImage(key) != nullptr ? key : nullptr;
 }
 
 void CSkinMessageBox::MakeKeys() {
@@ -191,23 +191,14 @@ void CSkinMessageBox::keyPressEvent(QKeyEvent* event) {
 
 void CSkinMessageBox::paintEvent(QPaintEvent* event) {
     CSkinDialog::paintEvent(event);
-    const QImage* normal = Mark();
-    if (normal == nullptr) {
+    const char* key = MarkKey();
+    if (key == nullptr) {
         return;
     }
-    const QImage* twin =
-        devicePixelRatioF() >= 1.5 ? GetTwin(IconKey(icon_, question_)) : nullptr;
-    // The skin's mask colour is cut out as the mark is drawn; a twin keeps its ratio of 2.
-    QImage shown = (twin != nullptr ? *twin : *normal).convertToFormat(QImage::Format_ARGB32);
-    const QRgb mask = ColorFromSkin(GetLong("bkcolormask")).rgb() & 0xFFFFFF;
-    for (int y = 0; y < shown.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(shown.scanLine(y));
-        for (int x = 0; x < shown.width(); ++x) {
-            if ((line[x] & 0xFFFFFF) == mask) {
-                line[x] = 0;
-            }
-        }
-    }
+    // A twin keeps its ratio of 2, so it paints at the mark's own size.
+    const QImage* twin = devicePixelRatioF() >= 1.5 ? GetTwin(key) : nullptr;
+    const QImage* mark = twin != nullptr ? twin : GetImage(key);
     QPainter painter(this);
-    painter.drawImage(QPoint(GetLong("icon_left"), GetLong("icon_top")), shown);
+    painter.drawImage(QPoint(GetLong("icon_left"), GetLong("icon_top")),
+                      CutOutMaskColour(*mark, GetLong("bkcolormask")));
 }

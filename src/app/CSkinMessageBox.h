@@ -53,8 +53,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The skin's mark of this box's kind, or null (no mark for the kind, or none in the skin).
-    const QImage* Mark();
+    // The skin key of this box's mark, or null (no mark for the kind, or none in the skin).
+    const char* MarkKey();
     void MakeKeys();
     void Answer(int answer);
 

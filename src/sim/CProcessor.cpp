@@ -59,14 +59,14 @@ CProcessor::CProcessor(Config config, Clock::time_point start)
 const std::vector<CProcessor::Command>& CProcessor::Commands() {
     static const std::vector<Command> commands = {
         {0x00, 2, &CProcessor::Disconnect},    {0x01, 6, &CProcessor::WriteParameter},
-        {0x02, 3, &CProcessor::SendPreset},    {0x03, 2, &CProcessor::SendUpgrade},
+        {0x02, 3, &CProcessor::SendPreset, true},    {0x03, 2, &CProcessor::SendUpgrade, true},
         {0x04, 3, &CProcessor::LoadPreset},    {0x05, 3, &CProcessor::SavePreset},
         {0x07, 2, &CProcessor::Compare},       {0x08, 2, &CProcessor::Revert},
         {0x09, 18, &CProcessor::RenamePreset}, {0x0A, 2, &CProcessor::MetersFlip},
         {0x0B, 3, &CProcessor::BypassUpdate},  {0x80, 2, &CProcessor::ReadVersion},
         {0x81, 5, &CProcessor::ReadParameter}, {0x82, 2, &CProcessor::ReadLeds},
-        {0x83, 6, &CProcessor::GetConfig},     {0x84, 2, &CProcessor::GetFactoryPresetNumber},
-        {0x85, 3, &CProcessor::GetPreset},
+        {0x83, 6, &CProcessor::GetConfig, true},     {0x84, 2, &CProcessor::GetFactoryPresetNumber},
+        {0x85, 3, &CProcessor::GetPreset, true},
     };
     return commands;
 }
@@ -125,7 +125,8 @@ std::vector<std::uint8_t> CProcessor::HandleBesideTransfer(std::span<const std::
 }
 
 bool CProcessor::StartsTransfer(std::uint8_t code) {
-    return code == 0x02 || code == 0x03 || code == 0x83 || code == 0x85;
+    const Command* command = FindCommand(code);
+    return command != nullptr && command->startsTransfer;
 }
 
 std::vector<std::uint8_t> CProcessor::HandleCommand(std::span<const std::uint8_t> request,

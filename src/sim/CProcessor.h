@@ -84,6 +84,7 @@ private:
         std::uint8_t code;
         int length; // the whole request, checksum included
         Handler handler;
+        bool startsTransfer = false; // answered by an XModem transfer of its own
     };
     static const std::vector<Command>& Commands();
     static const Command* FindCommand(std::uint8_t code);

@@ -170,6 +170,24 @@ QImage StretchByResizeLines(const QImage& source, QPoint resize, QSize target) {
     return result;
 }
 
+QImage CutOutMaskColour(const QImage& image, int32_t maskColour) {
+    // The region from the image's own format (a 32-bit pixel's fourth byte counts there);
+    // cut in its own pixels: a ratio left on it would halve the region's place.
+    const QRegion cut = QRegion(QRect(QPoint(0, 0), image.size())) -
+                        CreateRegionFromBitmap(image, maskColour);
+    QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const double ratio = pixels.devicePixelRatio();
+    pixels.setDevicePixelRatio(1.0);
+    if (!cut.isEmpty()) {
+        QPainter painter(&pixels);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setClipRegion(cut);
+        painter.fillRect(pixels.rect(), Qt::transparent);
+    }
+    pixels.setDevicePixelRatio(ratio);
+    return pixels;
+}
+
 QImage ArtForRatio(const QImage& image, const QImage& stretched, const QImage* twin, QPoint resize,
                    double ratio, int32_t maskColour, TwinCutOut cutOut) {
     if (twin == nullptr || ratio < 1.5 || stretched.isNull() ||
@@ -190,21 +208,18 @@ QImage ArtForRatio(const QImage& image, const QImage& stretched, const QImage* t
     if (art.isNull()) {
         return stretched;
     }
-    if (cutOut != TwinCutOut::None) {
-        // The twin's own cut-out, found the way a shape is cut from an image.
-        QRegion cut(art.rect());
-        cut -= CreateRegionFromBitmap(art, maskColour);
+    if (cutOut == TwinCutOut::Transparent) {
+        art = CutOutMaskColour(art, maskColour);
+    } else if (cutOut == TwinCutOut::FromImage) {
+        // The twin's own cut-out, filled from the normal image: each of its pixels covers two
+        // by two of the twin's.
+        const QRegion cut = QRegion(art.rect()) - CreateRegionFromBitmap(art, maskColour);
         if (!cut.isEmpty()) {
             art = art.convertToFormat(QImage::Format_ARGB32_Premultiplied);
             QPainter painter(&art);
             painter.setCompositionMode(QPainter::CompositionMode_Source);
             painter.setClipRegion(cut);
-            if (cutOut == TwinCutOut::Transparent) {
-                painter.fillRect(art.rect(), Qt::transparent);
-            } else {
-                // Each pixel of the normal image covers two by two of the twin's.
-                painter.drawImage(art.rect(), stretched);
-            }
+            painter.drawImage(art.rect(), stretched);
         }
     }
     if (ratio == 2.0) {

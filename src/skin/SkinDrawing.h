@@ -15,6 +15,10 @@ QColor ColorFromSkin(int32_t value);
 // built from one rectangle per horizontal run of such pixels.
 QRegion CreateRegionFromBitmap(const QImage& bitmap, int32_t maskColour);
 
+// The image with every pixel of maskColour (a skin colour value) transparent, found the way a
+// shape is cut from an image; its device pixel ratio kept.
+QImage CutOutMaskColour(const QImage& image, int32_t maskColour);
+
 // Draws source into an image of the target size so that only the column at resize.x() and
 // the row at resize.y() stretch; the four quadrants around them are copied unchanged.
 QImage StretchByResizeLines(const QImage& source, QPoint resize, QSize target);
