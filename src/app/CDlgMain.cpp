@@ -187,6 +187,7 @@ void CDlgMain::CreateHistory() {
     host.readPresetAgain = [this](int preset) { presetBook_->RefreshName(preset); };
     host.busy = [this](bool busy) {
         const bool online = engine_->IsConnected() && !settingsPanel_->isVisible();
+        pages_->SetHeld(busy);
         tree_->setEnabled(online && !busy);
         SetPresetControlsEnabled(online && !busy);
     };

@@ -106,6 +106,7 @@ void CPageController::ShowPage(int index, bool rebuild) {
         if (page_) {
             page_->move(host_.PageArea().topLeft());
             page_->hide();
+            page_->setEnabled(!held_);
         }
         FillPresetNames();
     }
@@ -115,6 +116,13 @@ void CPageController::ShowPage(int index, bool rebuild) {
 void CPageController::SetCompareMode(bool compare) {
     compare_ = compare;
     model_.Registry().SetCompareMode(compare);
+}
+
+void CPageController::SetHeld(bool held) {
+    held_ = held;
+    if (page_) {
+        page_->setEnabled(!held);
+    }
 }
 
 void CPageController::StartPageRefresh() {
@@ -137,7 +145,7 @@ void CPageController::OnPageRefreshed() {
         }
     }
     refocusPlace_ = -1;
-    tree_.setEnabled(true);
+    tree_.setEnabled(!held_);
     tree_.unsetCursor();
     const int next = pending_;
     pending_ = -1;

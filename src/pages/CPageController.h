@@ -70,6 +70,10 @@ public:
     [[nodiscard]] ParameterPage* Page() const { return page_.get(); }
     [[nodiscard]] const PresetNameFields& PresetFields() const { return presetFields_; }
     [[nodiscard]] bool CompareMode() const { return compare_; }
+    // While something else works on the processor's values (a snapshot taken or restored),
+    // the page's controls and the tree take no input, also on a page built or read meanwhile.
+    void SetHeld(bool held);
+    [[nodiscard]] bool Held() const { return held_; }
 
 private:
     void ClearPageLists();
@@ -88,4 +92,5 @@ private:
     // page went to be built again (-1: none); it gets the focus back once the page shows.
     int refocusPlace_ = -1;
     bool compare_ = false;
+    bool held_ = false;
 };

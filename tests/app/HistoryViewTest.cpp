@@ -194,6 +194,24 @@ TEST_F(HistoryViewTest, TakesComparesAndRestoresAParameterChangedBehindTheWindow
     EXPECT_EQ(Parameter(*automatic, at)->value, changed);
 }
 
+// While the view works on the processor the page takes no input, also when the operator goes
+// back to PAGES meanwhile: a value moved then would race the restore's writes and be named as
+// not kept by its read-back.
+TEST_F(HistoryViewTest, ThePageTakesNoInputWhileASnapshotIsTaken) {
+    CDlgMain& w = ConnectedWindow();
+    ASSERT_TRUE(w.Page()->isEnabled());
+    w.Button(CDlgMain::kHistory)->Press();
+    w.History().KeyButton(CHistoryView::kTake)->Press();
+    ASSERT_TRUE(w.History().IsBusy());
+    w.Button(CDlgMain::kMenu)->Press();
+    EXPECT_TRUE(w.Page()->isVisible());
+    EXPECT_FALSE(w.Page()->isEnabled());
+    EXPECT_FALSE(w.Tree()->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return Idle(w); }));
+    EXPECT_TRUE(w.Page()->isEnabled());
+    EXPECT_TRUE(w.Tree()->isEnabled());
+}
+
 TEST_F(HistoryViewTest, ARestoreTheOperatorDeclinesWritesNothingAndKeepsNoSnapshot) {
     CDlgMain& w = ConnectedWindow();
     const auto fader = FirstFader(w, 3);

@@ -135,6 +135,32 @@ TEST(PageController, CompareModeFollowsBtnBIntoEveryNewPage) {
     EXPECT_TRUE(c.h.pages->CompareMode());
 }
 
+// While a snapshot is taken or restored the page and the tree take no input: a page built or
+// read meanwhile stays held too, and letting go keeps what compare mode holds.
+TEST(PageController, AHeldPageAndTreeTakeNoInputUntilLetGo) {
+    Connected c;
+    ASSERT_TRUE(c.h.skinLoaded);
+    c.h.host.compareLatched = true;
+    c.h.pages->SetHeld(true);
+    EXPECT_FALSE(c.h.pages->Page()->isEnabled());
+    c.h.pages->ShowPage(1, true);
+    c.Answer();
+    ParameterPage* page = c.h.pages->Page();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isVisible());
+    EXPECT_FALSE(page->isEnabled()) << "a page built while held";
+    EXPECT_FALSE(c.h.tree.isEnabled()) << "the end of a page's read lets the tree go";
+    c.h.pages->SetHeld(false);
+    EXPECT_TRUE(page->isEnabled());
+    const auto sliders = ControlsOf<ParamSlider>(*page);
+    ASSERT_EQ(sliders.size(), 2u);
+    EXPECT_FALSE(sliders[0]->isEnabled()) << "compare mode still holds [0, 1, 2]";
+    EXPECT_TRUE(sliders[1]->isEnabled());
+    c.h.pages->ShowPage(0, true);
+    c.Answer();
+    EXPECT_TRUE(c.h.tree.isEnabled());
+}
+
 TEST(PageController, APageWhoseConditionTurnsFalseGivesWayToItsFallback) {
     Connected c;
     ASSERT_TRUE(c.h.skinLoaded);
