@@ -106,6 +106,21 @@ bool COperatorDialogs::Ask(const std::string& text, const std::string& caption) 
 
 std::optional<std::string> COperatorDialogs::AskNote(const std::string& text,
                                                      const std::string& caption) {
+    if (CSkinManager* manager = SkinnedOwner(); manager && CSkinMessageBox::NoteInSkin(manager)) {
+        building_ = true;
+        QString note;
+        const QPointer<CSkinMessageBox> box = new CSkinMessageBox(manager);
+        const bool taken =
+            box->Run(owner_, QString::fromStdString(text), QString::fromStdString(caption),
+                     Icon::None, CSkinMessageBox::Keys::NoteOkCancel,
+                     &note) == CSkinMessageBox::kOk;
+        delete box.data();
+        building_ = false;
+        if (!taken) {
+            return std::nullopt;
+        }
+        return note.trimmed().toStdString();
+    }
     bool ok = false;
     const QString note =
         QInputDialog::getText(owner_, QString::fromStdString(caption), QString::fromStdString(text),

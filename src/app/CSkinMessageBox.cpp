@@ -1,5 +1,7 @@
 #include "app/CSkinMessageBox.h"
 
+#include <algorithm>
+
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -7,6 +9,7 @@
 #include "skin/CSkinManager.h"
 #include "skin/SkinDrawing.h"
 #include "widgets/CSkinButton.h"
+#include "widgets/CSkinEdit.h"
 #include "widgets/CSkinStatic.h"
 
 namespace {
@@ -33,6 +36,7 @@ const char* IconKey(IMessageBox::Icon icon, bool question) {
 CSkinMessageBox::CSkinMessageBox(CSkinManager* manager) : CSkinDialog("MsgBox", manager) {}
 
 CSkinMessageBox::~CSkinMessageBox() {
+    note_.reset();
     ok_.reset();
     yes_.reset();
     no_.reset();
@@ -48,9 +52,20 @@ bool CSkinMessageBox::InSkin(CSkinManager* manager) {
            skin->GetLong("MsgBoxNo", "width") > 0;
 }
 
+bool CSkinMessageBox::NoteInSkin(CSkinManager* manager) {
+    if (!InSkin(manager)) {
+        return false;
+    }
+    CSkin* skin = manager->Current();
+    return skin->GetLong("MsgBoxNote", "width") > 0 &&
+           skin->GetLong("MsgBoxNoteOk", "width") > 0 &&
+           skin->GetLong("MsgBoxNoteCancel", "width") > 0;
+}
+
 int CSkinMessageBox::Run(QWidget* owner, const QString& text, const QString& caption,
-                         IMessageBox::Icon icon, Keys keys) {
+                         IMessageBox::Icon icon, Keys keys, QString* note) {
     icon_ = icon;
+    noteOut_ = note;
     question_ = keys == Keys::YesNo;
     // An empty caption shows the skin's own name for the program's boxes.
     CSkin* skin = Manager()->Current();
@@ -60,7 +75,7 @@ int CSkinMessageBox::Run(QWidget* owner, const QString& text, const QString& cap
     text_ = text;
     keys_ = keys;
     // Nothing of the box is touched after the loop: its owner may have taken it down.
-    const int closed = question_ ? kNo : kOk;
+    const int closed = question_ ? kNo : keys == Keys::NoteOkCancel ? kCancel : kOk;
     const int result = DoModal(owner, true);
     return result != 0 ? result : closed;
 }
@@ -82,6 +97,23 @@ void CSkinMessageBox::ApplySkin() {
         }
     }
     MakeKeys();
+    if (keys_ == Keys::NoteOkCancel) {
+        if (!note_) {
+            note_ = std::make_unique<CSkinEdit>("MsgBoxNote", Manager());
+            // Enter in the field reaches the box (the field passes it on) and answers OK.
+            note_->Create(this, kNoteId);
+            note_->setTextMargins(4, 0, 4, 0);
+        }
+        // The text ends above the field, and the field starts where the text does (which
+        // takes the mark's room in a box without one) and keeps its right edge.
+        if (statics.size() >= 2) {
+            const QRect text = statics[1]->geometry();
+            const QRect field = note_->geometry();
+            statics[1]->setGeometry(text.left(), text.top(), text.width(),
+                                    std::max(0, field.top() - 4 - text.top()));
+            note_->setGeometry(QRect(QPoint(text.left(), field.top()), field.bottomRight()));
+        }
+    }
 }
 
 const char* CSkinMessageBox::MarkKey() {
@@ -100,6 +132,9 @@ void CSkinMessageBox::MakeKeys() {
     };
     if (keys_ == Keys::Ok) {
         make(ok_, "MsgBoxOk", kOkId, kOk);
+    } else if (keys_ == Keys::NoteOkCancel) {
+        make(ok_, "MsgBoxNoteOk", kOkId, kOk);
+        make(no_, "MsgBoxNoteCancel", kCancelId, kCancel);
     } else {
         make(yes_, "MsgBoxYes", kYesId, kYes);
         make(no_, "MsgBoxNo", kNoId, kNo);
@@ -107,6 +142,9 @@ void CSkinMessageBox::MakeKeys() {
 }
 
 void CSkinMessageBox::Answer(int answer) {
+    if (answer == kOk && note_ && noteOut_ != nullptr) {
+        *noteOut_ = note_->text();
+    }
     EndModal(answer);
 }
 
@@ -114,10 +152,12 @@ CSkinButton* CSkinMessageBox::Key(unsigned id) const {
     switch (id) {
     case kOkId:
         return ok_.get();
+    case kCancelId:
+        return keys_ == Keys::NoteOkCancel ? no_.get() : nullptr;
     case kYesId:
         return yes_.get();
     case kNoId:
-        return no_.get();
+        return keys_ == Keys::NoteOkCancel ? nullptr : no_.get();
     default:
         return nullptr;
     }
@@ -154,7 +194,9 @@ void CSkinMessageBox::showEvent(QShowEvent* event) {
     // so that nothing happens on air by a stray Enter).
     activateWindow();
     raise();
-    if (CSkinButton* key = question_ ? no_.get() : ok_.get()) {
+    if (note_) {
+        note_->setFocus(Qt::OtherFocusReason);
+    } else if (CSkinButton* key = question_ ? no_.get() : ok_.get()) {
         key->setFocus(Qt::OtherFocusReason);
     }
 }
@@ -162,7 +204,7 @@ void CSkinMessageBox::showEvent(QShowEvent* event) {
 void CSkinMessageBox::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Escape) {
-        Answer(question_ ? kNo : kOk);
+        Answer(question_ ? kNo : note_ ? kCancel : kOk);
         return;
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {

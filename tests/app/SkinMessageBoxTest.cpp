@@ -21,6 +21,7 @@
 #include "link/CConnectionSettings.h"
 #include "skin/CSkinManager.h"
 #include "widgets/CSkinButton.h"
+#include "widgets/CSkinEdit.h"
 
 namespace fs = std::filesystem;
 
@@ -221,6 +222,61 @@ TEST_F(SkinMessageBoxTest, AQuestionAnswersNoByDefaultAndYesOnlyWhenChosen) {
         EXPECT_EQ(seen.caption, "Load Preset");
         EXPECT_EQ(seen.keys, 2);
         EXPECT_EQ(seen.focusedKey, QString::number(CSkinMessageBox::kNoId));
+        ExpectCentredOnTheWindow(seen);
+    }
+}
+
+// The note a snapshot is taken with is asked in a skinned box too: typing goes to its field at
+// once, Enter or OK takes the line (trimmed; an empty one is a note too), Escape or Cancel
+// takes no snapshot.
+TEST_F(SkinMessageBoxTest, ANoteBoxTakesTheLineTypedOrNothingWhenCancelled) {
+    const std::string text = "A note for the snapshot (may stay empty):";
+    auto typed = [](const char* line, std::function<void(CSkinMessageBox&)> then) {
+        return [line, then](CSkinMessageBox& box) {
+            ASSERT_NE(box.NoteField(), nullptr);
+            ASSERT_EQ(box.focusWidget(), box.NoteField()) << "typing goes to the field";
+            QTest::keyClicks(box.NoteField(), line);
+            then(box);
+        };
+    };
+    auto click = [](unsigned id) {
+        return [id](CSkinMessageBox& box) {
+            CSkinButton* key = box.Key(id);
+            ASSERT_NE(key, nullptr);
+            QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CSkinMessageBox&)> answer;
+        std::optional<std::string> note;
+    };
+    const std::vector<Case> cases{
+        {"note-enter", typed("  before the night shift ", [](auto& b) { Press(b, Qt::Key_Return); }),
+         "before the night shift"},
+        {"note-ok", typed("new limiter", click(CSkinMessageBox::kOkId)), "new limiter"},
+        {"note-empty", typed("", [](auto& b) { Press(b, Qt::Key_Return); }), ""},
+        {"note-escape", typed("typed, then changed my mind", [](auto& b) { Press(b, Qt::Key_Escape); }),
+         std::nullopt},
+        {"note-cancel", typed("no", click(CSkinMessageBox::kCancelId)), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Seen seen;
+        QRect field;
+        std::optional<std::string> note = "not asked";
+        WhileOpen([&] { note = dialogs_.AskNote(text, "Take a snapshot"); }, seen, c.name,
+                  [&](CSkinMessageBox& box) {
+                      field = box.NoteField() != nullptr ? box.NoteField()->geometry() : QRect();
+                      c.answer(box);
+                  });
+        EXPECT_EQ(note, c.note);
+        EXPECT_EQ(seen.text, QString::fromStdString(text));
+        EXPECT_EQ(seen.caption, "Take a snapshot");
+        EXPECT_EQ(seen.keys, 2);
+        EXPECT_LT(seen.textArea.bottom(), field.top()) << "the text ends above the field";
+        EXPECT_EQ(field.left(), seen.textArea.left()) << "the field starts where the text does";
+        EXPECT_EQ(field.right(), seen.textArea.right());
         ExpectCentredOnTheWindow(seen);
     }
 }
