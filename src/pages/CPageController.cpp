@@ -44,10 +44,14 @@ CPageController::CPageController(IPageHost& host, ParameterModel& model, CPageTr
         refocusPlace_ = 0;
         return true;
     });
+    // A click in the tree meanwhile says where the operator's hands are now: the focus no
+    // longer waits to enter (or go back into) the page once it shows.
+    tree_.SetPressHook([this] { refocusPlace_ = -1; });
 }
 
 CPageController::~CPageController() {
     tree_.SetTabOutHook({});
+    tree_.SetPressHook({});
     DestroyPage();
 }
 

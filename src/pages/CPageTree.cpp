@@ -142,6 +142,13 @@ bool CPageTree::focusNextPrevChild(bool next) {
     return CSkinTree::focusNextPrevChild(next);
 }
 
+void CPageTree::mousePressEvent(QMouseEvent* event) {
+    if (press_) {
+        press_();
+    }
+    CSkinTree::mousePressEvent(event);
+}
+
 void CPageTree::OnPageSelected() {
     const QList<QTreeWidgetItem*> selected = selectedItems();
     const int index = IndexOf(selected.isEmpty() ? nullptr : selected.front());

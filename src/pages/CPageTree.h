@@ -43,6 +43,9 @@ public:
     // instead (the page it leads to is not on screen yet).
     using TabOutHook = std::function<bool()>;
     void SetTabOutHook(TabOutHook hook) { tabOut_ = std::move(hook); }
+    // Told when the pointer is pressed in the tree, before the tree acts on it.
+    using PressHook = std::function<void()>;
+    void SetPressHook(PressHook hook) { press_ = std::move(hook); }
 
     // Deletes every item, resets the bookkeeping and inserts root's pages. The tree keeps
     // root alive for as long as its items refer to it.
@@ -70,6 +73,7 @@ signals:
 protected:
     bool event(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void OnSelectionChanged();
@@ -81,4 +85,5 @@ private:
     int lastOpened_ = -1;
     PageCallback callback_;
     TabOutHook tabOut_;
+    PressHook press_;
 };

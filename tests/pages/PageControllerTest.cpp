@@ -319,6 +319,18 @@ TEST(PageController, TheFocusStaysInTheTreeOrThePageWhenTheyAreBuiltAgain) {
     now = QApplication::focusWidget();
     EXPECT_TRUE(now != nullptr && c.h.pages->Page()->isAncestorOf(now))
         << "the focus went to " << (now != nullptr ? now->metaObject()->className() : "nothing");
+
+    // Tab in the tree while the page is read, then a click on the tree before it shows: the
+    // click is where the hands are now, and the page does not take the focus from the tree.
+    c.h.tree.setFocus(Qt::OtherFocusReason);
+    c.h.pages->ShowPage(c.h.pages->CurrentIndex(), true);
+    ASSERT_TRUE(c.h.pages->IsReading());
+    QTest::keyClick(&c.h.tree, Qt::Key_Tab);
+    const QRect row = c.h.tree.visualItemRect(c.h.tree.Lookup(c.h.pages->CurrentIndex())->item);
+    QTest::mouseClick(c.h.tree.viewport(), Qt::LeftButton, {}, row.center());
+    c.Answer();
+    ASSERT_TRUE(c.h.pages->Page()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), &c.h.tree);
 }
 
 } // namespace
