@@ -44,17 +44,25 @@ CSkinManager* COperatorDialogs::SkinnedOwner() const {
     return skinned->Manager();
 }
 
+int COperatorDialogs::RunSkinned(CSkinManager* manager, const std::string& text,
+                                 const std::string& caption, Icon icon, CSkinMessageBox::Keys keys,
+                                 QString* note) {
+    // A box asked for while this one is built or shown (a skin image that cannot be loaded,
+    // a link event) takes the platform's box rather than recursing into the skin.
+    // On the heap: the box is a child of its owner, which would delete it with itself.
+    building_ = true;
+    const QPointer<CSkinMessageBox> box = new CSkinMessageBox(manager);
+    const int answer =
+        box->Run(owner_, QString::fromStdString(text), QString::fromStdString(caption), icon,
+                 keys, note);
+    delete box.data();
+    building_ = false;
+    return answer;
+}
+
 void COperatorDialogs::Show(const std::string& text, const std::string& caption, Icon icon) {
     if (CSkinManager* manager = SkinnedOwner()) {
-        // A box asked for while this one is built or shown (a skin image that cannot be
-        // loaded, a link event) takes the platform's box rather than recursing into the skin.
-        // On the heap: the box is a child of its owner, which would delete it with itself.
-        building_ = true;
-        const QPointer<CSkinMessageBox> box = new CSkinMessageBox(manager);
-        box->Run(owner_, QString::fromStdString(text), QString::fromStdString(caption), icon,
-                 CSkinMessageBox::Keys::Ok);
-        delete box.data();
-        building_ = false;
+        RunSkinned(manager, text, caption, icon, CSkinMessageBox::Keys::Ok);
         return;
     }
     QMessageBox box(ToQt(icon), QString::fromStdString(caption), QString::fromStdString(text),
@@ -89,14 +97,9 @@ std::optional<std::string> COperatorDialogs::ChooseSaveFile(const std::string& f
 
 bool COperatorDialogs::Ask(const std::string& text, const std::string& caption) {
     if (CSkinManager* manager = SkinnedOwner()) {
-        building_ = true;
-        const QPointer<CSkinMessageBox> box = new CSkinMessageBox(manager);
-        const bool yes =
-            box->Run(owner_, QString::fromStdString(text), QString::fromStdString(caption),
-                     Icon::None, CSkinMessageBox::Keys::YesNo) == CSkinMessageBox::kYes;
-        delete box.data();
-        building_ = false;
-        return yes;
+        return RunSkinned(manager, text, caption, Icon::None,
+                          CSkinMessageBox::Keys::YesNo) ==
+               CSkinMessageBox::kYes;
     }
     QMessageBox box(QMessageBox::Question, QString::fromStdString(caption),
                     QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No, owner_);
@@ -107,15 +110,10 @@ bool COperatorDialogs::Ask(const std::string& text, const std::string& caption) 
 std::optional<std::string> COperatorDialogs::AskNote(const std::string& text,
                                                      const std::string& caption) {
     if (CSkinManager* manager = SkinnedOwner(); manager && CSkinMessageBox::NoteInSkin(manager)) {
-        building_ = true;
         QString note;
-        const QPointer<CSkinMessageBox> box = new CSkinMessageBox(manager);
-        const bool taken =
-            box->Run(owner_, QString::fromStdString(text), QString::fromStdString(caption),
-                     Icon::None, CSkinMessageBox::Keys::NoteOkCancel,
-                     &note) == CSkinMessageBox::kOk;
-        delete box.data();
-        building_ = false;
+        const bool taken = RunSkinned(manager, text, caption, Icon::None,
+                                      CSkinMessageBox::Keys::NoteOkCancel,
+                                      &note) == CSkinMessageBox::kOk;
         if (!taken) {
             return std::nullopt;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CSkinMessageBox.h"
 #include "app/IOperatorDialogs.h"
 
 class CSkinManager;
@@ -27,6 +28,10 @@ public:
 private:
     // The skin manager of a skinned owner whose skin draws boxes, else nothing.
     [[nodiscard]] CSkinManager* SkinnedOwner() const;
+    // Shows a skinned box of keys over the owner and returns its answer; note as for
+    // CSkinMessageBox::Run.
+    int RunSkinned(CSkinManager* manager, const std::string& text, const std::string& caption,
+                   Icon icon, CSkinMessageBox::Keys keys, QString* note = nullptr);
 
     QWidget* owner_;
     bool building_ = false;
